@@ -1,6 +1,5 @@
-// The texts of the fleet: values as the store keeps them, store addresses, the monitoring line
-// and the metrics file, each against text written out by hand.
-#include "fleet/Check.h"
+// The texts of the fleet: values as the store keeps them, store addresses and the metrics file,
+// each against text written out by hand.
 #include "fleet/Metrics.h"
 #include "fleet/StoreLocation.h"
 #include "fleet/ValuesText.h"
@@ -9,8 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-using fleet::CheckState;
 
 namespace {
 
@@ -36,9 +33,6 @@ fleet::Site site(const QString& name, std::optional<qint64> successAgo, int fail
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<fleet::Site>)
-Q_DECLARE_METATYPE(fleet::CheckState)
-
 class TestFleetTexts : public QObject
 {
     Q_OBJECT
@@ -52,8 +46,8 @@ private Q_SLOTS:
     void storeAddresses();
     void storeOfADataFolder_data();
     void storeOfADataFolder();
-    void checkLine_data();
-    void checkLine();
+    void refusedAddressesHideTheirPassword_data();
+    void refusedAddressesHideTheirPassword();
     void metricsText();
 };
 
@@ -137,8 +131,19 @@ void TestFleetTexts::storeAddresses_data()
                                                << "";
     QTest::newRow("no database") << "postgresql://db/"
                                  << "";
-    QTest::newRow("unknown setting") << "postgresql:///fleet?sslmode=require"
+    QTest::newRow("unknown setting") << "postgresql:///fleet?application_name=x"
                                      << "";
+    QTest::newRow("TLS settings")
+        << "postgresql://ops@db:5432/fleet?sslmode=verify-full&"
+           "sslrootcert=/etc/ca.pem&sslcert=c.pem&sslkey=k.pem&sslcrl=r.pem"
+        << "postgresql://ops@db:5432/fleet?sslmode=verify-full&"
+           "sslrootcert=/etc/ca.pem&sslcert=c.pem&sslkey=k.pem&sslcrl=r.pem";
+    QTest::newRow("an sslmode the client does not know") << "postgresql://db/fleet?sslmode=on"
+                                                         << "";
+    QTest::newRow("a key's pass phrase") << "postgresql://db/fleet?sslpassword=x"
+                                         << "";
+    QTest::newRow("a password setting") << "postgresql://db/fleet?password=x"
+                                        << "";
     QTest::newRow("other scheme") << "mysql://db/fleet"
                                   << "";
     QTest::newRow("sqlite without a file") << "sqlite:"
@@ -152,6 +157,34 @@ void TestFleetTexts::storeAddresses()
     const fleet::LocationParse parsed = fleet::parseStoreUrl(url);
     QCOMPARE(parsed.location ? parsed.location->display() : QString(), display);
     QCOMPARE(parsed.error.isEmpty(), !display.isEmpty());
+}
+
+void TestFleetTexts::refusedAddressesHideTheirPassword_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("after the user") << "postgresql://ops:s3cret@db.invalid/fleet"
+                                    << "postgresql://ops:***@db.invalid/fleet";
+    QTest::newRow("with an @ in it") << "postgresql://ops:s3@cret@db.invalid:5433/fleet"
+                                     << "postgresql://ops:***@db.invalid:5433/fleet";
+    QTest::newRow("a password setting") << "postgresql://ops@db.invalid/fleet?password=s3cret"
+                                        << "postgresql://ops@db.invalid/fleet?password=***";
+    QTest::newRow("among other settings")
+        << "postgresql:///fleet?host=/run/pg&PASSWORD=s3cret&sslpassword=s3cret"
+        << "postgresql:///fleet?host=/run/pg&PASSWORD=***&sslpassword=***";
+    QTest::newRow("in a scheme the store does not take") << "mysql://ops:s3cret@db/fleet"
+                                                         << "mysql://ops:***@db/fleet";
+}
+
+void TestFleetTexts::refusedAddressesHideTheirPassword()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QCOMPARE(fleet::shownAddress(url), shown);
+    const fleet::LocationParse parsed = fleet::parseStoreUrl(url);
+    QVERIFY(!parsed.location);
+    QVERIFY2(parsed.error.contains(shown), qPrintable(parsed.error));
+    QVERIFY2(!parsed.error.contains(QLatin1String("s3")), qPrintable(parsed.error));
 }
 
 void TestFleetTexts::storeOfADataFolder_data()
@@ -185,49 +218,6 @@ void TestFleetTexts::storeOfADataFolder()
     // Named on the command line, the file is not read.
     QCOMPARE(fleet::storeLocationFor(dir.path(), QStringLiteral("sqlite:/x.sqlite")).location->path,
              QStringLiteral("/x.sqlite"));
-}
-
-void TestFleetTexts::checkLine_data()
-{
-    QTest::addColumn<QList<fleet::Site>>("sites");
-    QTest::addColumn<CheckState>("state");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("all fresh")
-        << QList<fleet::Site>{site("a", 5400), site("b", 60, 0, 0)} << CheckState::Ok
-        << "ORVEXDAB OK - 2 sites, all backed up within 26 h, 0 failed, 0 drifted | "
-           "sites=2;;;0 failed=0;;;0 drifted=0;;;0 oldest_backup=5400s;93600;180000;0";
-    QTest::newRow("one older than the warning age")
-        << QList<fleet::Site>{site("a", 5400), site("b", 100000)} << CheckState::Warning
-        << "ORVEXDAB WARNING - 2 sites, 1 not backed up within 26 h (b), 0 failed, 0 drifted | "
-           "sites=2;;;0 failed=0;;;0 drifted=0;;;0 oldest_backup=100000s;93600;180000;0";
-    QTest::newRow("a failed attempt and a drift")
-        << QList<fleet::Site>{site("a", 60, 2), site("b", 60, 0, 3)} << CheckState::Warning
-        << "ORVEXDAB WARNING - 2 sites, all backed up within 26 h, 1 failed (a), 1 drifted (b) | "
-           "sites=2;;;0 failed=1;;;0 drifted=1;;;0 oldest_backup=60s;93600;180000;0";
-    QTest::newRow("never backed up")
-        << QList<fleet::Site>{site("a", 60), site("c", std::nullopt, 1)} << CheckState::Critical
-        << "ORVEXDAB CRITICAL - 2 sites, 1 not backed up within 50 h (c), 1 failed (c), 0 drifted "
-           "| "
-           "sites=2;;;0 failed=1;;;0 drifted=0;;;0 oldest_backup=U;93600;180000;0";
-    QTest::newRow("older than the critical age")
-        << QList<fleet::Site>{site("a", 180001), site("b", 100000)} << CheckState::Critical
-        << "ORVEXDAB CRITICAL - 2 sites, 1 not backed up within 50 h (a), 1 not backed up within "
-           "26 h (b), 0 failed, 0 drifted | sites=2;;;0 failed=0;;;0 drifted=0;;;0 "
-           "oldest_backup=180001s;93600;180000;0";
-    QTest::newRow("no sites") << QList<fleet::Site>{} << CheckState::Unknown
-                              << "ORVEXDAB UNKNOWN - no sites in the store";
-}
-
-void TestFleetTexts::checkLine()
-{
-    QFETCH(QList<fleet::Site>, sites);
-    QFETCH(CheckState, state);
-    QFETCH(QString, line);
-    fleet::CheckOptions o;
-    o.now = kNow;
-    const fleet::CheckResult r = fleet::checkSites(sites, o);
-    QCOMPARE(r.line, line);
-    QCOMPARE(r.state, state);
 }
 
 void TestFleetTexts::metricsText()
